@@ -69,6 +69,7 @@ int main(int argc, char* argv[]) {
     keepLogTail();
     reportCrashes({"VEXO", "Crash test", "1.2.3"});
     logTail().append("a line before the crash");
+    logTail().append("opens http://user:secret@vexo.example/?secret");
     if (way == "fault") {
         writeToNowhere();
     } else if (way == "abort") {

@@ -272,3 +272,34 @@ TEST_F(CrashReportsDeathTest, LatestCrashesAreKeptAndThoseThatNobodyWasToldOfBef
     EXPECT_EQ(left, kept);
     EXPECT_EQ(left.size(), kMostCrashReports);
 }
+
+TEST_F(CrashReportsDeathTest, FilesOfOtherNamesAreNeitherToldOfNorRemoved) {
+    const QStringList others{"crash-\nforged.txt",          "crash-20200101-000000-1\n.txt",
+                             "crash-20200101-000000-.txt",  "crash-20200101-00000-12.txt",
+                             "crash-2020010x-000000-1.txt", "crash-20200101-000000-1.txt.txt",
+                             "xcrash-20200101-000000-1.txt"};
+    const QString report = reportFolder().filePath("crash-20200101-000000-12.txt");
+    ASSERT_TRUE(reportFolder().mkpath("."));
+    for (const QString& name : others) {
+        ASSERT_TRUE(QFile(reportFolder().filePath(name)).open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile(report).open(QIODevice::WriteOnly));
+    EXPECT_EQ(endOf([&report] { std::raise(newCrashReports() == QStringList(report) ? SIGKILL : SIGTERM); }),
+              SIGKILL);
+    for (const QString& name : others) {
+        EXPECT_TRUE(reportFolder().exists(name)) << name.toStdString();
+    }
+}
+
+TEST_F(CrashReportsDeathTest, SecretsInAddressesAreLeftOut) {
+    EXPECT_EQ(endOf([] {
+                  std::fputs("opens \"http://user:secret@vexo.example/page?token=secret\"\n", stderr);
+                  std::fputs("unfinished http://user:secret", stderr);
+                  writeToNowhere();
+              }),
+              SIGSEGV);
+    const QString report = onlyReport();
+    EXPECT_FALSE(report.contains("secret")) << report.toStdString();
+    EXPECT_TRUE(report.contains("\n  opens \"http://***@vexo.example/page?***\"\n")) << report.toStdString();
+    EXPECT_TRUE(report.contains("\n  unfinished http://user:***\n")) << report.toStdString();
+}
